@@ -281,6 +281,7 @@ static const struct {
 	{ HERE, nullptr, "http://evil.example/?http://192.168.1.1:8080/", false },
 	{ HERE, nullptr, "http://192.168.1.1:8080@evil.example/", false },
 	{ HERE, nullptr, "http://evil.example@192.168.1.1:8080/", false },
+	{ HERE, nullptr, "evil?://192.168.1.1:8080/", false },
 	{ HERE, "http://192.168.1.1:8080", "http://evil.example/", false },
 	{ HERE, "http://evil.example", "http://192.168.1.1:8080/", false },
 	{ HERE, "null", nullptr, false },
